@@ -23,6 +23,7 @@
 #include "config/run_settings.h"
 #include "export/export_run.h"
 #include "platform/strings.h"
+#include "ui/export_wizard.h"
 #include "ui/hyperlink_pane.h"
 #include "ui/icons.h"
 #include "ui/list_view.h"
@@ -343,31 +344,10 @@ void MainWindow::saveCommand() {
     if (!path.isEmpty()) saveReport(path.toStdString());
 }
 
-// A plain choice of format and place until the export wizard exists.
 void MainWindow::exportReport() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Export"));
-    auto* form = new QFormLayout(&dialog);
-    auto* type = new QComboBox(&dialog);
-    type->addItem(tr("Word document (.docx)"), exporter::kWord);
-    type->addItem(tr("HTML file"), exporter::kHtml);
-    type->addItem(tr("Comma-delimited files (a directory)"), exporter::kCommaDelimited);
-    type->setCurrentIndex(1);
-    auto* place = new QLineEdit(&dialog);
-    place->setPlaceholderText(tr("a file or directory, or ftp://user:password@host/dir/name"));
-    form->addRow(tr("Format:"), type);
-    form->addRow(tr("Location:"), place);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted) return;
-
-    config::ExportSettings what;
-    what.ExportExportType = type->currentData().toInt();
-    what.ExportLocation = place->text().trimmed().toStdString();
-    const bool ftp = what.ExportLocation.rfind("ftp://", 0) == 0;
-    what.ExportServiceType = ftp ? exporter::kFtpUpload : exporter::kLocalFile;
+    ExportWizard wizard(s_.prompter, ExportWizard::Mode::Export, {}, this);
+    if (wizard.exec() != QDialog::Accepted) return;
+    const config::ExportSettings what = wizard.settings();
     const exporter::ExportServices services{
         s_.prompter, s_.transfer, [this](const std::string& file) { s_.openAddress(file); }};
     const exporter::ExportOutcome out =
